@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "busycursor.h"
+#include "modalexec.h"
 #include "settingsfile.h"
 #include "unitfields.h"
 
@@ -68,7 +69,7 @@ QString Dialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& nam
   d.setDefaultSuffix(settingsfile::kSuffix);
   if (mode == QFileDialog::AcceptSave) d.selectFile(name);
   else d.setFileMode(QFileDialog::ExistingFile);
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
+  if (ExecReturningFocus(d, parent) != QDialog::Accepted || d.selectedFiles().isEmpty()) return QString();
   return d.selectedFiles().first();
 }
 
@@ -372,11 +373,13 @@ void frmUnitSettings::cmdLoad_Click() {
 void frmUnitSettings::cmdCompare_Click() {
   QStringList items{tr("A settings file...")};
   for (const UnitTarget& t : others_) items << t.host + (t.serial.isEmpty() ? QString() : ", " + t.serial);
-  bool ok = false;
-  const QString choice =
-      QInputDialog::getItem(this, tr("Compare"), tr("Compare this unit with:"), items, 0, false, &ok);
-  if (!ok) return;
-  const int k = items.indexOf(choice);
+  QInputDialog ask(this);
+  ask.setWindowTitle(tr("Compare"));
+  ask.setLabelText(tr("Compare this unit with:"));
+  ask.setComboBoxItems(items);
+  ask.setComboBoxEditable(false);
+  if (ExecReturningFocus(ask, this) != QDialog::Accepted) return;
+  const int k = items.indexOf(ask.textValue());
   if (k == 0) {
     const QString path = Dialog(this, QFileDialog::AcceptOpen, QString());
     if (path.isEmpty()) return;
@@ -407,6 +410,7 @@ void frmUnitSettings::cmdCompare_Click() {
 void frmUnitSettings::ShowCompare(const QString& otherName, const UnitFieldValues& other) {
   const QList<CompareRow> rows = CompareValues(session_.Values(false, true), other);
   QDialog d(this);
+  d.setObjectName("dlgCompare");
   d.setWindowTitle(tr("Compare %1 with %2").arg(session_.Target().host, otherName));
   auto* layout = new QVBoxLayout(&d);
   auto* table = new QTableWidget(int(rows.size()), 4, &d);
@@ -428,16 +432,19 @@ void frmUnitSettings::ShowCompare(const QString& otherName, const UnitFieldValue
   table->resizeColumnsToContents();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(table);
-  layout->addWidget(new QLabel(differ == 0 ? tr("No field differs") : tr("%1 field(s) differ").arg(differ), &d));
+  auto* summary = new QLabel(differ == 0 ? tr("No field differs") : tr("%1 field(s) differ").arg(differ), &d);
+  summary->setObjectName("lblCompareSummary");
+  layout->addWidget(summary);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
   connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
   layout->addWidget(box);
   d.resize(640, 480);
-  d.exec();
+  ExecReturningFocus(d, this);
 }
 
 void frmUnitSettings::cmdCopy_Click() {
   CopyDialog d(this, busy_);
+  d.setObjectName("dlgCopy");
   d.setWindowTitle(tr("Copy settings of %1 to units").arg(session_.Target().host));
   auto* layout = new QVBoxLayout(&d);
   const QList<std::pair<UnitFieldGroup, QString>> groupCaptions{
@@ -452,6 +459,7 @@ void frmUnitSettings::cmdCopy_Click() {
   for (const auto& [group, caption] : groupCaptions) {
     auto* c = new QCheckBox(caption, &d);
     c->setChecked(group == UnitFieldGroup::Clock);
+    if (group == UnitFieldGroup::Clock) c->setObjectName("chkCopyClock");
     layout->addWidget(c);
     groupBoxes << c;
   }
@@ -468,9 +476,13 @@ void frmUnitSettings::cmdCopy_Click() {
     units->setItem(i, 1, new QTableWidgetItem);
   }
   units->horizontalHeader()->setStretchLastSection(true);
+  auto* unitsLabel = new QLabel(tr("&Units (Space ticks or unticks one):"), &d);
+  unitsLabel->setBuddy(units);
+  layout->addWidget(unitsLabel);
   layout->addWidget(units);
   auto* buttons = new QHBoxLayout;
   auto* start = new QPushButton(tr("&Start"), &d);
+  start->setObjectName("cmdCopyStart");
   auto* cancel = new QPushButton(tr("Ca&ncel"), &d);
   auto* close = new QPushButton(tr("Close"), &d);
   cancel->setEnabled(false);
@@ -515,7 +527,7 @@ void frmUnitSettings::cmdCopy_Click() {
     cancel->setEnabled(false);
   });
   d.resize(560, 480);
-  d.exec();
+  ExecReturningFocus(d, this);
 }
 
 }  // namespace zam

@@ -6,6 +6,7 @@
 
 #include "frmUnitSettings.h"
 #include "frmZAMKeyboard.h"
+#include "modalexec.h"
 #include "timeddiscovery.h"
 
 namespace zam {
@@ -57,7 +58,7 @@ void frmZAMKeyboard::mnuToolsUnitSettings_Click() {
   Discovery->Pause();
   frmUnitSettings dialog(unit, others, this);
   connect(&dialog, &frmUnitSettings::PasswordChanged, this, &frmZAMKeyboard::StoreUnitPassword);
-  dialog.exec();
+  ExecReturningFocus(dialog, this);
   Discovery->Resume();
 }
 
