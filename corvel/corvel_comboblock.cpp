@@ -1,4 +1,5 @@
 #include <corvel/corvel_comboblock.h>
+#include "corvel_comboblock_p.h"
 
 #include <QHash>
 
@@ -280,5 +281,17 @@ bool ComboBlock::SetComboBlock(const zam::COMBO_BLOCK& block, QString& MsgReturn
   d->Say(QStringLiteral("Winsock closed"));
   return false;
 }
+
+namespace Internal {
+
+bool ReceivedBlock(const ComboBlock& control, QByteArray* header, QByteArray* data) {
+  const zam::RawComboBlock& raw = control.d->raw_;
+  const bool held = !raw.data.isEmpty();
+  if (header) *header = held ? raw.header : QByteArray();
+  if (data) *data = held ? raw.data : QByteArray();
+  return held;
+}
+
+}  // namespace Internal
 
 }  // namespace Corvel_Project

@@ -1,5 +1,5 @@
 // The unit settings backup file reader: any bytes give a backup or a reason,
-// and a backup read is written back to the same fields.
+// and a backup read is written back to the same fields and block.
 #include "fuzzutil.h"
 #include "settingsfile.h"
 #include "unitfields.h"
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto again = settingsfile::Parse(settingsfile::Write(*backup), QStringLiteral("f"), &why);
   FUZZ_CHECK(again.has_value());
   FUZZ_CHECK(again->fields == backup->fields);
+  FUZZ_CHECK(again->blockHeader == backup->blockHeader && again->blockData == backup->blockData);
   FUZZ_CHECK(again->serial == backup->serial && again->address == backup->address);
   return 0;
 }

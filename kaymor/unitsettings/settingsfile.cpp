@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sys/stat.h>
 
+#include "comboblock.h"
 #include "unitsettings.h"
 #include "unitsettingstexts.h"
 
@@ -27,6 +28,31 @@ COMBO_BLOCK WidestBlock() {
   return b;
 }
 
+// Hex digits of whole bytes, nothing else.
+std::optional<QByteArray> FromHex(const QJsonValue& v) {
+  if (!v.isString()) return std::nullopt;
+  const QString t = v.toString();
+  if (t.size() % 2 != 0) return std::nullopt;
+  for (QChar c : t)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return std::nullopt;
+  return QByteArray::fromHex(t.toLatin1());
+}
+
+// The bytes of the data block a field lies in reach this far.
+qsizetype BytesNeeded(const QString& key) {
+  if (const int k = uf::TitleIndex(key); k >= 0) return qsizetype(k + 1) * uf::kTitleLength;
+  if (key == uf::kPassword) return cbo::EthernetPassword + uf::kPasswordLength;
+  return cbo::Year + 1;  // the clock, and every choice before it
+}
+
+// Empty when the block reaches every field of the file.
+QString CheckBlock(const QByteArray& data, const UnitFieldValues& fields) {
+  for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+    if (data.size() < BytesNeeded(it.key()))
+      return QStringLiteral("the block (%1 bytes) is shorter than field %2 needs").arg(data.size()).arg(it.key());
+  return QString();
+}
+
 }  // namespace
 
 UnitBackup FromSession(const UnitSettings& session, bool withPassword) {
@@ -37,6 +63,13 @@ UnitBackup FromSession(const UnitSettings& session, bool withPassword) {
   b.mac = session.Target().mac;
   b.read = session.ReadTime();
   b.fields = session.Values(withPassword);
+  b.blockHeader = session.ReceivedHeader();
+  b.blockData = session.ReceivedData();
+  // Without the password in the file, its bytes are not in the block either.
+  if (!withPassword && b.blockData.size() > cbo::EthernetPassword) {
+    const qsizetype n = qMin<qsizetype>(uf::kPasswordLength, b.blockData.size() - cbo::EthernetPassword);
+    b.blockData.replace(cbo::EthernetPassword, n, QByteArray(n, '\0'));
+  }
   return b;
 }
 
@@ -45,11 +78,15 @@ QByteArray Write(const UnitBackup& backup) {
                    {"mac", backup.mac}};
   QJsonObject fields;
   for (auto it = backup.fields.cbegin(); it != backup.fields.cend(); ++it) fields.insert(it.key(), it.value());
-  const QJsonObject root{{"format", kFormat},
-                         {"version", kVersion},
-                         {"unit", unit},
-                         {"read", backup.read.toOffsetFromUtc(backup.read.offsetFromUtc()).toString(Qt::ISODate)},
-                         {"fields", fields}};
+  QJsonObject root{{"format", kFormat},
+                   {"version", kVersion},
+                   {"unit", unit},
+                   {"read", backup.read.toOffsetFromUtc(backup.read.offsetFromUtc()).toString(Qt::ISODate)},
+                   {"fields", fields}};
+  if (!backup.blockData.isEmpty())
+    root.insert(QLatin1String("block"),
+                QJsonObject{{"header", QString::fromLatin1(backup.blockHeader.toHex())},
+                            {"data", QString::fromLatin1(backup.blockData.toHex())}});
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -98,6 +135,18 @@ std::optional<UnitBackup> Parse(const QByteArray& bytes, const QString& file, QS
     b.fields.insert(it.key(), it.value().toString());
   }
   if (!b.fields.contains(uf::kClock)) return fail(texts::Damaged(file, QStringLiteral("the clock is missing")));
+
+  const QJsonValue block = root.value(QLatin1String("block"));
+  if (!block.isUndefined()) {
+    const auto header = FromHex(block.toObject().value(QLatin1String("header")));
+    const auto data = FromHex(block.toObject().value(QLatin1String("data")));
+    if (!block.isObject() || !header || !data)
+      return fail(texts::Damaged(file, QStringLiteral("the block is not hex text")));
+    if (const QString why = CheckBlock(*data, b.fields); !why.isEmpty())
+      return fail(texts::Damaged(file, why));
+    b.blockHeader = *header;
+    b.blockData = *data;
+  }
   return b;
 }
 

@@ -2,9 +2,11 @@
 // The unit settings backup file: versioned JSON, written atomically.
 //   {"format": "kaymor-unit-settings", "version": 1,
 //    "unit": {"address", "model", "serial", "mac"}, "read": ISO 8601,
-//    "fields": {key: text, ...}}
-// The password is a field only when asked for; such a file is made readable
-// by its owner only.
+//    "fields": {key: text, ...}, "block": {"header": hex, "data": hex}}
+// The password is a field only when asked for, and otherwise zeroed in the
+// block; a file with it is made readable by its owner only. The block is the
+// unit's own, kept for the record: a load takes the fields, and a block that
+// does not hold them makes the file damaged. Files without a block load.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -22,6 +24,7 @@ struct UnitBackup {
   QString address, model, serial, mac;
   QDateTime read;
   UnitFieldValues fields;
+  QByteArray blockHeader, blockData;  // as the unit sent them; empty when not kept
 };
 
 namespace settingsfile {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <corvel/corvel_comboblock.h>
+#include "corvel_comboblock_p.h"
 #include "unitsettingstexts.h"
 
 namespace zam {
@@ -53,6 +54,8 @@ void UnitSettings::ForgetRead() {
   hasRead_ = false;
   read_ = COMBO_BLOCK{};
   edited_ = COMBO_BLOCK{};
+  receivedHeader_.clear();
+  receivedData_.clear();
   readClock_ = QDateTime();
   readAt_ = QDateTime();
   clockMode_ = ClockMode::Running;
@@ -117,6 +120,7 @@ UnitResult UnitSettings::Read() {
   readClock_ = *clock;
   read_ = block;
   edited_ = block;
+  Corvel_Project::Internal::ReceivedBlock(*control_, &receivedHeader_, &receivedData_);
   hasRead_ = true;
   emit Changed();
   return r;
@@ -286,6 +290,7 @@ UnitResult UnitSettings::Apply() {
   readClock_ = *uf::ClockOf(back);
   read_ = back;
   edited_ = back;
+  Corvel_Project::Internal::ReceivedBlock(*control_, &receivedHeader_, &receivedData_);
   clockMode_ = ClockMode::Running;
   emit Changed();
   return out;

@@ -3,6 +3,7 @@
 // write it back and check it by reading it again. The clock keeps running
 // between the read and the write; the window and the command line are views
 // over this class.
+#include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
@@ -72,6 +73,9 @@ class UnitSettings : public QObject {
   const COMBO_BLOCK& EditedBlock() const { return edited_; }
   // This PC's time of the last read.
   QDateTime ReadTime() const { return readAt_; }
+  // The block of the last read as the unit sent it (header, data block).
+  const QByteArray& ReceivedHeader() const { return receivedHeader_; }
+  const QByteArray& ReceivedData() const { return receivedData_; }
 
   // The fields of the block read, in order.
   QList<UnitFieldInfo> Fields() const { return unitfields::Fields(read_); }
@@ -122,6 +126,7 @@ class UnitSettings : public QObject {
   bool hasRead_ = false;
   COMBO_BLOCK read_;
   COMBO_BLOCK edited_;
+  QByteArray receivedHeader_, receivedData_;
   QDateTime readClock_;
   QDateTime readAt_;
   QElapsedTimer sinceRead_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the control libraries export is their public interface and nothing
-# else: the classes of the headers (no nested Private), the factories, and
-# no byte-format code of the static parts linked into them.
+# else: the classes of the headers (no nested Private), the factories, the
+# one unpublished hook of the hosts built with Corvel (the block a ComboBlock
+# received), and no byte-format code of the static parts linked into them.
 # usage: exports.sh <libcorvel.so> <libdotquad.so>
 set -euo pipefail
 check() {
@@ -23,6 +24,6 @@ classes='(Corvel_Project::(UDP|ComboBlock))'
 # The linker's own marks of the data segment.
 linker='^(__bss_start|_edata|_end)$'
 of='^((typeinfo( name)?|vtable|guard variable) for |non-virtual thunk to )?'
-check "$1" "$of$classes(::|\$)|^CreateCorvelControl\(|$linker"
+check "$1" "$of$classes(::|\$)|^CreateCorvelControl\(|^Corvel_Project::Internal::ReceivedBlock\(|$linker"
 check "$2" "${of}DotquadLib::Dotquad(::|\$)|^CreateDotquadControl\(|$linker"
 echo "only the public interface is exported"

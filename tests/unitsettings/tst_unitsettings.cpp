@@ -202,7 +202,7 @@ void TestUnitSettings::wrongByteIsNamed() {
 void TestUnitSettings::saveLoadCompare() {
   REQUIRE_PING();
   UnitSim a, b;
-  QVERIFY(a.Start(kSim + QStringList{"--clock-offset", "0"}));
+  QVERIFY(a.Start(kSim + QStringList{"--clock-offset", "0", "--combo-rows", "241"}));
   QVERIFY(b.Start(kSim + QStringList{"--clock-offset", "-600"}));
   UnitSettings sa, sb;
   sa.SetTarget(TargetOf(a));
@@ -220,6 +220,18 @@ void TestUnitSettings::saveLoadCompare() {
   QVERIFY2(settingsfile::Save(file, settingsfile::FromSession(sa, false), &why), qPrintable(why));
   const auto backup = settingsfile::Load(file, &why);
   QVERIFY2(backup, qPrintable(why));
+
+  // The block as the unit sent it after the write, its password zeroed
+  // unless the file is to hold it.
+  QCOMPARE(sa.ReceivedData().size(), 241 * 16);
+  QCOMPARE(sa.ReceivedData().mid(3840, 4), QByteArray("qmpv"));
+  QCOMPARE(backup->blockHeader, sa.ReceivedHeader());
+  QCOMPARE(backup->blockData.size(), sa.ReceivedData().size());
+  QCOMPARE(backup->blockData.mid(2 * 16, 4), QByteArray("Yard"));
+  QCOMPARE(backup->blockData.mid(3840, 4), QByteArray(4, '\0'));
+  QCOMPARE(backup->blockData.left(3840), sa.ReceivedData().left(3840));
+  QCOMPARE(backup->blockData.mid(3844), sa.ReceivedData().mid(3844));
+  QCOMPARE(settingsfile::FromSession(sa, true).blockData, sa.ReceivedData());
 
   QVERIFY(sb.Read().ok());
   // A field the unit has no room for: refused, nothing changed.
@@ -347,6 +359,19 @@ void TestUnitSettings::fileRejected_data() {
                              << "f is damaged: field clock: ";
   QTest::newRow("number as text field") << (head + R"("fields": {"keyboard_lock": 1, )" + clock + "}}")
                                         << "f is damaged: field keyboard_lock is not a text";
+  const QByteArray fields = R"("fields": {"camera.70.title": "a", )" + clock + "}, ";
+  const QByteArray header = "000603e8" + QByteArray(4, '0');
+  QTest::newRow("block not hex") << (head + fields + R"("block": {"header": ")" + header + R"(", "data": "0g"}})")
+                                 << "f is damaged: the block is not hex text";
+  QTest::newRow("block of half bytes") << (head + fields + R"("block": {"header": "0", "data": "00"}})")
+                                       << "f is damaged: the block is not hex text";
+  QTest::newRow("block no object") << (head + fields + R"("block": "00"})") << "f is damaged: the block is not hex text";
+  QTest::newRow("block short of the clock")
+      << (head + fields + R"("block": {"header": ")" + header + R"(", "data": ")" + QByteArray(1000, '0') + "\"}}")
+      << "f is damaged: the block (500 bytes) is shorter than field ";
+  QTest::newRow("block short of a title")
+      << (head + fields + R"("block": {"header": ")" + header + R"(", "data": ")" + QByteArray(2000, '0') + "\"}}")
+      << "f is damaged: the block (1000 bytes) is shorter than field camera.70.title needs";
 }
 
 void TestUnitSettings::fileRejected() {

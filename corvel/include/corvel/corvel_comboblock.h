@@ -7,12 +7,18 @@
 #include <corvel/propertybag.h>
 #include <corvel/records.h>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace Corvel_Project {
+
+class ComboBlock;
+namespace Internal {
+bool ReceivedBlock(const ComboBlock&, QByteArray*, QByteArray*);
+}
 
 /// A unit's settings block, read and written over the network
 /// ("Corvel_Project.ComboBlock"). Each call pings the unit, connects, logs in,
@@ -82,6 +88,7 @@ class CORVEL_EXPORT ComboBlock : public QObject {
   void PropertyChanged(const QString& Name);
 
  private:
+  friend bool Internal::ReceivedBlock(const ComboBlock&, QByteArray*, QByteArray*);
   class Private;
   std::unique_ptr<Private> d;
 };
