@@ -346,7 +346,7 @@ class TestUnitSettingsX11 : public QObject {
           for (int k = 0; k < item; ++k) Key({"Down"});
           Key({"Return"});
         });
-        FileChoice compareFile(path);
+        const auto compareFile = item == 0 ? std::make_unique<FileChoice>(path) : nullptr;
         Compared c;
         OnModal<QDialog> table(
             [&c](QDialog* d) {
