@@ -328,6 +328,7 @@ class TestUnitSettingsX11 : public QObject {
     QVERIFY(SelectEntry(win, 1));
     QString loaded, applied;
     bool applyAfterLoad = false;
+    QStringList marked;  // the editors shown bold: differing from the unit
     FileChoice load(path);
     struct Compared {
       QStringList differing;
@@ -339,6 +340,8 @@ class TestUnitSettingsX11 : public QObject {
       Key({"alt+l"});
       loaded = w->lblStatus->text();
       applyAfterLoad = w->cmdApply->isEnabled();
+      for (auto it = w->editors.cbegin(); it != w->editors.cend(); ++it)
+        if (it.value()->font().bold()) marked << it.key();
       applied = PressAndWait(w, "alt+a", "Status: Saved");
       // With the first unit (the item after the file), then with the file.
       for (int item : {1, 0}) {
@@ -366,6 +369,8 @@ class TestUnitSettingsX11 : public QObject {
     }));
     QVERIFY2(loaded.startsWith("Status: Loaded first.kayset: 3 field(s) differ"), qPrintable(loaded));
     QVERIFY(applyAfterLoad);
+    marked.sort();
+    QCOMPARE(marked, (QStringList{"camera.1.title", "camera.4.title", "time_format"}));
     QCOMPARE(applied, QStringLiteral("Status: Saved and checked"));
     QCOMPARE(compares.size(), 2);
     for (const Compared& c : compares) {
